@@ -514,3 +514,68 @@ TEST_F(SessionPages, GuessingIsLockedOutPerAddressForAQuarterOfAnHour) {
     EXPECT_NE(kept.find("10.3.3.3\t"), std::string::npos);
     EXPECT_EQ(kept.find(" via 10.9.0\t"), std::string::npos);
 }
+
+TEST_F(SessionPages, FormsSentFromAnotherSiteAreRefused) {
+    site_.dir().Write("cgi/quar_nbx_mess.def", "=CATEGORY Security\nFORM_FOREIGN Foreign %m\n");
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> headers;  // besides REMOTE_ADDR
+        bool accepted;
+        std::string refused;  // the origin the refusal names
+    } kCases[] = {
+        {"neither header (curl, old clients)", {{"HTTP_HOST", "adm:8080"}}, true, ""},
+        {"own origin", {{"HTTP_ORIGIN", "http://adm:8080"}, {"HTTP_HOST", "adm:8080"}}, true, ""},
+        {"own origin, other case",
+         {{"HTTP_ORIGIN", "http://ADM:8080"}, {"HTTP_HOST", "adm:8080"}},
+         true,
+         ""},
+        {"default port named once",
+         {{"HTTP_ORIGIN", "https://adm"}, {"HTTP_HOST", "adm:443"}},
+         true,
+         ""},
+        {"own referer without origin",
+         {{"HTTP_REFERER", "http://adm:8080/cgi-bin/quarnbxadmin"}, {"HTTP_HOST", "adm:8080"}},
+         true,
+         ""},
+        {"GET is not a form",
+         {{"REQUEST_METHOD", "GET"}, {"HTTP_ORIGIN", "http://evil"}},
+         true,
+         ""},
+        {"another port",
+         {{"HTTP_ORIGIN", "http://adm:9090"}, {"HTTP_HOST", "adm:8080"}},
+         false,
+         "http://adm:9090"},
+        {"another host",
+         {{"HTTP_ORIGIN", "http://evil.example"},
+          {"HTTP_HOST", "adm:8080"},
+          {"HTTP_REFERER", "http://adm:8080/"}},
+         false,
+         "http://evil.example"},
+        {"null origin", {{"HTTP_ORIGIN", "null"}, {"HTTP_HOST", "adm:8080"}}, false, "null"},
+        {"foreign referer",
+         {{"HTTP_REFERER", "http://evil/x?adm:8080"}, {"HTTP_HOST", "adm:8080"}},
+         false,
+         "http://evil/x?adm:8080"},
+        {"user part naming the host",
+         {{"HTTP_ORIGIN", "http://adm:8080@evil"}, {"HTTP_HOST", "adm:8080"}},
+         false,
+         "http://adm:8080@evil"},
+        {"no host to compare with", {{"HTTP_ORIGIN", "http://adm:8080"}}, false, "http://adm:8080"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(site_.data("quar_settings.dat"));
+        std::filesystem::remove(site_.data("quar_nbx_log.txt"));
+        std::map<std::string, std::string> env = c.headers;
+        env["REMOTE_ADDR"] = kClient;
+        const std::string page = Answer("init_base", kSetupForm, env);
+        if (c.accepted) {
+            EXPECT_EQ(page.rfind("MAIN[][", 0), 0u) << page;
+            EXPECT_TRUE(site_.dir().Exists("data/quar_settings.dat"));
+        } else {
+            EXPECT_EQ(page, "ERROR[Foreign " + c.refused + "]");
+            EXPECT_FALSE(site_.dir().Exists("data/quar_settings.dat"));
+            EXPECT_EQ(Events(), std::vector<std::string>{"FORM_FOREIGN"});
+        }
+    }
+}
